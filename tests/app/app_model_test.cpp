@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using app::AppModel;
 using apptest::FakeContactsService;
 using apptest::FakeDesktopServices;
@@ -595,6 +599,25 @@ TEST_F(AppModelTest, FailedExportSetsTheLocalisedTextAndLeavesTheRestAlone)
     EXPECT_FALSE(model->error());
 }
 
+TEST_F(AppModelTest, ExportFromAFifoFailsAtOnceInsteadOfWaitingForAWriter)
+{
+    const auto model = listModel();
+    const auto conversation = model->conversations()[0];
+    fs::remove(dbPath());
+    ASSERT_EQ(::mkfifo(dbPath().c_str(), 0600), 0);
+
+    model->exportConversation(conversation);
+    const bool finished = QTest::qWaitFor([&] { return !model->exportingID(); }, patienceMs);
+    // A reader stuck in open() is let go by a writer that comes and leaves, so the test ends.
+    if (const int writer = ::open(dbPath().c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+        ::close(writer);
+
+    EXPECT_TRUE(finished);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->exportingID(); }, patienceMs));
+    EXPECT_EQ(model->error(), app::qs(l10n::exportFailed()));
+    EXPECT_FALSE(model->exported());
+}
+
 TEST_F(AppModelTest, ExportThatCannotWriteItsFileFails)
 {
     const auto model = listModel();
@@ -756,6 +779,14 @@ TEST(StartURLFor, CustomOriginReplacesTheBuiltInOneVerbatim)
               QStringLiteral("http://127.0.0.1:5000/start?source=imessage&method=mac"));
 }
 
+TEST(StartURLFor, OneTrailingSlashOnTheSiteIsDropped)
+{
+    EXPECT_EQ(app::startURLFor(QStringLiteral("https://tovik.example/"), QStringLiteral("de")).toString(),
+              QStringLiteral("https://tovik.example/de/start?source=imessage&method=mac"));
+    EXPECT_EQ(app::startURLFor(QStringLiteral("http://localhost:8080/"), QStringLiteral("en")).toString(),
+              QStringLiteral("http://localhost:8080/start?source=imessage&method=mac"));
+}
+
 TEST(StartURLFor, SiteThatIsNotAWebOriginFallsBackToTheBuiltInOne)
 {
     const QUrl builtIn = app::startURLFor(std::nullopt, QStringLiteral("fr"));
@@ -765,8 +796,9 @@ TEST(StartURLFor, SiteThatIsNotAWebOriginFallsBackToTheBuiltInOne)
                              "file:///etc/passwd",
                              "ftp://tovik.example",
                              "x-apple.systempreferences:com.apple.preference.security",
-                             "https://tovik.example/",
+                             "https://tovik.example//",
                              "https://tovik.example/path",
+                             "https://tovik.example/path/",
                              "https://tovik.example?x=1",
                              "https://tovik.example#top",
                              "https://user:secret@tovik.example",
