@@ -33,7 +33,8 @@ using contacts::ContactRecord;
 using Phase = app::AppModel::Phase;
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Long enough for any machine; a passing test never waits for it.
 constexpr int patienceMs = 20000;
@@ -42,7 +43,7 @@ const QString seenWelcome = QStringLiteral("seenWelcome");
 
 ContactRecord anna(const std::string &name = "Anna Berg")
 {
-    return ContactRecord {"anna-id", name, "", "", {"+49 151 12345678"}, {}};
+    return ContactRecord{"anna-id", name, "", "", {"+49 151 12345678"}, {}};
 }
 
 bool onMainThread()
@@ -83,9 +84,7 @@ private:
     void watch(AppModel &model, void (AppModel::*signal)(), std::string name)
     {
         QObject::connect(
-            &model,
-            signal,
-            &model,
+            &model, signal, &model,
             [this, name = std::move(name)] {
                 events.push_back(name);
                 allOnMainThread = allOnMainThread && onMainThread();
@@ -142,7 +141,11 @@ protected:
         services.contactRecords = {anna()};
         auto model = makeModel(dbPath());
         EXPECT_EQ(model->phase(), Phase::List);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, patienceMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !model->loading();
+            },
+            patienceMs));
         EXPECT_EQ(model->conversations().size(), 1u);
         return model;
     }
@@ -197,7 +200,11 @@ TEST_F(AppModelTest, ReturningUserSkipsWelcomeAndLoadsAtConstruction)
 
     EXPECT_EQ(model->phase(), Phase::List);
     EXPECT_TRUE(model->loading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->loading();
+        },
+        patienceMs));
     ASSERT_EQ(model->conversations().size(), 1u);
     EXPECT_EQ(model->conversations()[0].count, 3);
 }
@@ -253,7 +260,8 @@ TEST_F(AppModelTest, ReadableDatabaseWithUnansweredContactsShowsContactsAndStops
 
 TEST_F(AppModelTest, ReadableDatabaseWithAnyContactsAnswerShowsTheListAndLoads)
 {
-    for (const auto status : {AuthorizationStatus::Authorized, AuthorizationStatus::Denied, AuthorizationStatus::Restricted}) {
+    for (const auto status :
+         {AuthorizationStatus::Authorized, AuthorizationStatus::Denied, AuthorizationStatus::Restricted}) {
         services.contactsStatus = status;
         services.contactsServicesHandedOut = 0;
         const auto model = makeModel(dbPath());
@@ -281,7 +289,11 @@ TEST_F(AppModelTest, EveryAssignmentNotifiesAlsoWhenTheValueIsUnchanged)
     EXPECT_EQ(log.count("phase"), 4);
     EXPECT_EQ(log.count("loading"), 2);
     EXPECT_EQ(log.count("error"), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count("loading") == 4; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return log.count("loading") == 4;
+        },
+        patienceMs));
 }
 
 TEST_F(AppModelTest, TimerRunsOnTheMainThreadEverySecondUntilShortened)
@@ -325,7 +337,11 @@ TEST_F(AppModelTest, TicksMoveFromAccessThroughNoMessagesToTheListBringingTheWin
     ASSERT_EQ(model->phase(), Phase::Access);
 
     fs::create_directories(folder);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == Phase::NoMessages; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->phase() == Phase::NoMessages;
+        },
+        patienceMs));
     EXPECT_GE(services.activations, 1);
     EXPECT_TRUE(model->isPolling());
 
@@ -343,11 +359,19 @@ TEST_F(AppModelTest, TicksMoveFromAccessThroughNoMessagesToTheListBringingTheWin
     const int beforeList = services.activations;
     buildDatabase(dir / "staged.db");
     fs::rename(dir / "staged.db", folder / "chat.db");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == Phase::List; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->phase() == Phase::List;
+        },
+        patienceMs));
     EXPECT_GT(services.activations, beforeList);
     EXPECT_FALSE(model->isPolling());
     EXPECT_EQ(accessTimer(*model), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->loading();
+        },
+        patienceMs));
     EXPECT_EQ(model->conversations().size(), 1u);
 }
 
@@ -431,7 +455,11 @@ TEST_F(AppModelTest, SkippingContactsShowsTheListAndLoads)
 
     EXPECT_EQ(model->phase(), Phase::List);
     EXPECT_TRUE(model->loading());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->loading();
+        },
+        patienceMs));
     EXPECT_EQ(model->conversations().size(), 1u);
 }
 
@@ -443,10 +471,14 @@ TEST_F(AppModelTest, LoadAppliesListAndContactsOnTheMainThread)
     SignalLog log(*model);
 
     model->decidePhase();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->loading();
+        },
+        patienceMs));
 
     EXPECT_TRUE(log.allOnMainThread);
-    EXPECT_EQ(log.events, (std::vector<std::string> {"phase", "loading", "error", "loading", "conversations"}));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"phase", "loading", "error", "loading", "conversations"}));
     ASSERT_EQ(model->conversations().size(), 1u);
     EXPECT_EQ(model->conversations()[0].title, "Anna Berg");
     EXPECT_NE(model->contacts().lookup("+4915112345678"), nullptr);
@@ -457,18 +489,26 @@ TEST_F(AppModelTest, OverlappingLoadsApplyInTheOrderTheyFinish)
     auto model = listModel();
     const auto first = std::make_shared<Gate>();
     const auto second = std::make_shared<Gate>();
-    services.queuedContacts = {std::make_shared<FakeContactsService>(std::vector {anna("Anna First")}, first),
-                               std::make_shared<FakeContactsService>(std::vector {anna("Anna Second")}, second)};
+    services.queuedContacts = {std::make_shared<FakeContactsService>(std::vector{anna("Anna First")}, first),
+                               std::make_shared<FakeContactsService>(std::vector{anna("Anna Second")}, second)};
     SignalLog log(*model);
 
     model->load();
     model->load();
     second->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count("conversations") == 1; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return log.count("conversations") == 1;
+        },
+        patienceMs));
     EXPECT_EQ(model->conversations()[0].title, "Anna Second");
     EXPECT_FALSE(model->loading()); // any finished load clears the flag
     first->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.count("conversations") == 2; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return log.count("conversations") == 2;
+        },
+        patienceMs));
 
     EXPECT_EQ(model->conversations()[0].title, "Anna First");
     EXPECT_EQ(model->contacts().lookup("+4915112345678")->name, "Anna First");
@@ -479,12 +519,16 @@ TEST_F(AppModelTest, FailedLoadEmptiesTheListAndDecidesAgain)
 {
     auto model = listModel();
     const auto gate = std::make_shared<Gate>();
-    services.queuedContacts = {std::make_shared<FakeContactsService>(std::vector {anna()}, gate)};
+    services.queuedContacts = {std::make_shared<FakeContactsService>(std::vector{anna()}, gate)};
     model->load();
 
     fs::remove(dbPath());
     gate->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->loading();
+        },
+        patienceMs));
 
     EXPECT_TRUE(model->conversations().empty());
     EXPECT_EQ(model->phase(), Phase::NoMessages);
@@ -496,12 +540,16 @@ TEST_F(AppModelTest, LoadFailingAfterAccessIsLostReturnsToTheAccessScreen)
 {
     auto model = listModel();
     const auto gate = std::make_shared<Gate>();
-    services.queuedContacts = {std::make_shared<FakeContactsService>(std::vector {anna()}, gate)};
+    services.queuedContacts = {std::make_shared<FakeContactsService>(std::vector{anna()}, gate)};
     model->load();
 
     fs::remove_all(dir / "Messages");
     gate->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->loading();
+        },
+        patienceMs));
 
     EXPECT_EQ(model->phase(), Phase::Access);
     EXPECT_TRUE(model->isPolling());
@@ -515,7 +563,9 @@ TEST_F(AppModelTest, LoadThatKeepsFailingOnAReadableDatabaseStopsAfterThreeTries
 
     model->decidePhase();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return services.contactsServicesHandedOut == AppModel::maxConsecutiveLoadFailures && !model->loading(); },
+        [&] {
+            return services.contactsServicesHandedOut == AppModel::maxConsecutiveLoadFailures && !model->loading();
+        },
         patienceMs));
     QCoreApplication::processEvents();
 
@@ -526,7 +576,11 @@ TEST_F(AppModelTest, LoadThatKeepsFailingOnAReadableDatabaseStopsAfterThreeTries
 
     // A load the user asks for tries again, with a fresh bound.
     model->load();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return services.contactsServicesHandedOut == 6 && !model->loading(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return services.contactsServicesHandedOut == 6 && !model->loading();
+        },
+        patienceMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(services.contactsServicesHandedOut, 6);
 }
@@ -540,7 +594,11 @@ TEST_F(AppModelTest, ExportWritesTheFileIntoDownloadsAndShowsDone)
     model->exportConversation(conversation);
     EXPECT_EQ(model->exportingID(), app::qs(conversation.id));
     EXPECT_FALSE(model->error());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == Phase::Done; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->phase() == Phase::Done;
+        },
+        patienceMs));
 
     EXPECT_FALSE(model->exportingID());
     ASSERT_TRUE(model->exported());
@@ -552,7 +610,7 @@ TEST_F(AppModelTest, ExportWritesTheFileIntoDownloadsAndShowsDone)
     EXPECT_EQ(model->exported()->title, QStringLiteral("Anna Berg"));
     EXPECT_EQ(model->exported()->messages, 3);
     EXPECT_EQ(model->exported()->url(), QUrl::fromLocalFile(model->exported()->path));
-    EXPECT_EQ(log.events, (std::vector<std::string> {"exportingID", "error", "exportingID", "exported", "phase"}));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"exportingID", "error", "exportingID", "exported", "phase"}));
     EXPECT_TRUE(log.allOnMainThread);
 }
 
@@ -569,7 +627,11 @@ TEST_F(AppModelTest, SecondExportWhileOneRunsIsIgnored)
     model->exportConversation(other);
     EXPECT_EQ(log.count("exportingID"), 1);
     EXPECT_EQ(model->exportingID(), app::qs(model->conversations()[0].id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == Phase::Done; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->phase() == Phase::Done;
+        },
+        patienceMs));
     QCoreApplication::processEvents();
 
     EXPECT_EQ(log.count("exported"), 1);
@@ -583,7 +645,11 @@ TEST_F(AppModelTest, FailedExportSetsTheLocalisedTextAndLeavesTheRestAlone)
     fs::remove(dbPath());
 
     model->exportConversation(conversation);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->exportingID(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->exportingID();
+        },
+        patienceMs));
 
     EXPECT_EQ(model->error(), app::qs(l10n::exportFailed()));
     EXPECT_EQ(model->phase(), Phase::List);
@@ -593,7 +659,11 @@ TEST_F(AppModelTest, FailedExportSetsTheLocalisedTextAndLeavesTheRestAlone)
     // Trying again clears the text at once.
     model->exportConversation(conversation);
     EXPECT_FALSE(model->error());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->exportingID(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->exportingID();
+        },
+        patienceMs));
     EXPECT_TRUE(model->error());
     model->load();
     EXPECT_FALSE(model->error());
@@ -607,13 +677,21 @@ TEST_F(AppModelTest, ExportFromAFifoFailsAtOnceInsteadOfWaitingForAWriter)
     ASSERT_EQ(::mkfifo(dbPath().c_str(), 0600), 0);
 
     model->exportConversation(conversation);
-    const bool finished = QTest::qWaitFor([&] { return !model->exportingID(); }, patienceMs);
+    const bool finished = QTest::qWaitFor(
+        [&] {
+            return !model->exportingID();
+        },
+        patienceMs);
     // A reader stuck in open() is let go by a writer that comes and leaves, so the test ends.
     if (const int writer = ::open(dbPath().c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
         ::close(writer);
 
     EXPECT_TRUE(finished);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->exportingID(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->exportingID();
+        },
+        patienceMs));
     EXPECT_EQ(model->error(), app::qs(l10n::exportFailed()));
     EXPECT_FALSE(model->exported());
 }
@@ -626,7 +704,11 @@ TEST_F(AppModelTest, ExportThatCannotWriteItsFileFails)
     testsupport::writeFile(downloads, "a file where the folder should be");
 
     model->exportConversation(model->conversations()[0]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->exportingID(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->exportingID();
+        },
+        patienceMs));
     fs::remove(downloads);
 
     EXPECT_EQ(model->error(), app::qs(l10n::exportFailed()));
@@ -638,12 +720,20 @@ TEST_F(AppModelTest, FailedExportOnTheDoneScreenKeepsThePreviousFile)
     const auto model = listModel();
     const auto conversation = model->conversations()[0];
     model->exportConversation(conversation);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == Phase::Done; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->phase() == Phase::Done;
+        },
+        patienceMs));
     const auto previous = model->exported();
     fs::remove(dbPath());
 
     model->exportConversation(conversation);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->exportingID(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->exportingID();
+        },
+        patienceMs));
 
     EXPECT_TRUE(model->error());
     EXPECT_EQ(model->phase(), Phase::Done);
@@ -654,15 +744,23 @@ TEST_F(AppModelTest, LoadAndExportOverlapAndApplyInFinishingOrder)
 {
     const auto model = listModel();
     const auto gate = std::make_shared<Gate>();
-    services.queuedContacts = {std::make_shared<FakeContactsService>(std::vector {anna("Anna Later")}, gate)};
+    services.queuedContacts = {std::make_shared<FakeContactsService>(std::vector{anna("Anna Later")}, gate)};
     SignalLog log(*model);
 
     model->load();
     model->exportConversation(model->conversations()[0]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == Phase::Done; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->phase() == Phase::Done;
+        },
+        patienceMs));
     EXPECT_TRUE(model->loading());
     gate->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->loading(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !model->loading();
+        },
+        patienceMs));
 
     EXPECT_EQ(model->phase(), Phase::Done); // a late load does not move the screen
     EXPECT_EQ(model->conversations()[0].title, "Anna Later");
@@ -678,7 +776,11 @@ TEST_F(AppModelTest, BackToListForgetsTheExportReloadsAndKeepsErrorAndExportStat
     const auto model = listModel();
     const auto conversation = model->conversations()[0];
     model->exportConversation(conversation);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == Phase::Done; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->phase() == Phase::Done;
+        },
+        patienceMs));
     model->exportConversation(conversation); // a second file, still running below
 
     model->backToList();
@@ -688,7 +790,11 @@ TEST_F(AppModelTest, BackToListForgetsTheExportReloadsAndKeepsErrorAndExportStat
     EXPECT_TRUE(model->loading());
     EXPECT_EQ(model->exportingID(), app::qs(conversation.id));
     // The export started before is not cancelled: it still lands, and shows its file.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == Phase::Done; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->phase() == Phase::Done;
+        },
+        patienceMs));
     EXPECT_TRUE(model->exported());
 }
 
@@ -696,12 +802,16 @@ TEST_F(AppModelTest, UploadPageRevealsTheFileThenOpensTheStartPage)
 {
     const auto model = listModel();
     model->exportConversation(model->conversations()[0]);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->phase() == Phase::Done; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->phase() == Phase::Done;
+        },
+        patienceMs));
 
     model->openUploadPage();
 
-    EXPECT_EQ(services.revealedFiles, QStringList {model->exported()->path});
-    EXPECT_EQ(services.openedUrls, QList<QUrl> {model->startURL()});
+    EXPECT_EQ(services.revealedFiles, QStringList{model->exported()->path});
+    EXPECT_EQ(services.openedUrls, QList<QUrl>{model->startURL()});
     model->revealInFinder();
     EXPECT_EQ(services.revealedFiles.size(), 2);
 }
@@ -714,7 +824,7 @@ TEST_F(AppModelTest, UploadPageWithoutAnExportStillOpensTheStartPage)
     model->revealInFinder();
 
     EXPECT_TRUE(services.revealedFiles.isEmpty());
-    EXPECT_EQ(services.openedUrls, QList<QUrl> {model->startURL()});
+    EXPECT_EQ(services.openedUrls, QList<QUrl>{model->startURL()});
 }
 
 TEST_F(AppModelTest, RelaunchIsHandedToTheDesktop)
@@ -790,21 +900,11 @@ TEST(StartURLFor, OneTrailingSlashOnTheSiteIsDropped)
 TEST(StartURLFor, SiteThatIsNotAWebOriginFallsBackToTheBuiltInOne)
 {
     const QUrl builtIn = app::startURLFor(std::nullopt, QStringLiteral("fr"));
-    for (const char *site : {"",
-                             "tovik.example",
-                             "javascript:alert(1)",
-                             "file:///etc/passwd",
-                             "ftp://tovik.example",
-                             "x-apple.systempreferences:com.apple.preference.security",
-                             "https://tovik.example//",
-                             "https://tovik.example/path",
-                             "https://tovik.example/path/",
-                             "https://tovik.example?x=1",
-                             "https://tovik.example#top",
-                             "https://user:secret@tovik.example",
-                             "https://",
-                             " https://tovik.example",
-                             "https:tovik.example"})
+    for (const char *site : {"", "tovik.example", "javascript:alert(1)", "file:///etc/passwd", "ftp://tovik.example",
+                             "x-apple.systempreferences:com.apple.preference.security", "https://tovik.example//",
+                             "https://tovik.example/path", "https://tovik.example/path/", "https://tovik.example?x=1",
+                             "https://tovik.example#top", "https://user:secret@tovik.example", "https://",
+                             " https://tovik.example", "https:tovik.example"})
         EXPECT_EQ(app::startURLFor(QString::fromUtf8(site), QStringLiteral("fr")), builtIn) << site;
 }
 
